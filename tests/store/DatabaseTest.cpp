@@ -2,6 +2,7 @@
 #include "store/DatabaseLocator.h"
 #include "store/TestRepository.h"
 #include "support/ScriptedPrompter.h"
+#include "support/TestDb.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,8 @@
 
 using namespace viscora;
 using viscora::test::ScriptedPrompter;
+using viscora::test::TestDb;
+using viscora::test::must;
 
 namespace {
 
@@ -233,4 +236,58 @@ TEST(LocateDatabase, UnexpectedErrorEndsWithItsDescription)
     EXPECT_GT(p.shown[0].text.size(), std::string("Unexpected Error: ").size());
     EXPECT_EQ(p.shown[0].title, "");
     EXPECT_EQ(p.shown[0].buttons, Buttons::Ok);
+}
+
+TEST(LocateDatabase, ANamedDatabaseOpensWithoutTheDialog)
+{
+    CwdGuard guard;
+    QTemporaryDir start, other;
+    QDir::setCurrent(start.path());
+    writeFile(start.filePath("k7400r.mdb"), {}); // not the one named
+    TestDb made;
+    made.addTest("named", {});
+    TestDb server(Backend::PostgreSQL);
+    server.addTest("on the server", {});
+    struct Case {
+        QString location;
+        const char *test;
+    } cases[] = {{made.path, "named"}, {server.path, "on the server"}};
+    for (const Case &c : cases) {
+        ScriptedPrompter p;
+        Located l = locateDatabase(p, c.location);
+        ASSERT_EQ(l.status, Located::Status::Opened) << c.location.toStdString();
+        EXPECT_TRUE(p.fileRequests.empty());
+        EXPECT_TRUE(p.shown.empty());
+        EXPECT_EQ(must(TestRepository(*l.db).testNames()), QStringList{c.test});
+    }
+    // A file's folder is the run's current folder, as for a picked one.
+    EXPECT_EQ(QDir(QDir::currentPath()), QDir(made.dir.path()));
+}
+
+TEST(LocateDatabase, ANamedDatabaseThatCannotBeUsedEndsTheProgram)
+{
+    CwdGuard guard;
+    QTemporaryDir dir;
+    QDir::setCurrent(dir.path());
+    struct Case {
+        QString location;
+        std::string shown;
+    } cases[] = {
+        // A mistyped file is not made: the lab's tests are elsewhere.
+        {dir.filePath("k7400R.mdb"),
+         "Unexpected Error: Could not find file '" + dir.filePath("k7400R.mdb").toStdString() +
+             "'."},
+        {"postgresql://lab:secret@localhost/viscora",
+         "Unexpected Error: a password does not belong in the database location, where others "
+         "can read it: put it in ~/.pgpass or PGPASSWORD"},
+    };
+    for (const Case &c : cases) {
+        ScriptedPrompter p;
+        Located l = locateDatabase(p, c.location);
+        EXPECT_EQ(l.status, Located::Status::Failed);
+        EXPECT_TRUE(p.fileRequests.empty());
+        ASSERT_EQ(p.shown.size(), 1u);
+        EXPECT_EQ(p.shown[0].text, c.shown);
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath("k7400R.mdb")));
 }
