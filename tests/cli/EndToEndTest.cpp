@@ -219,3 +219,47 @@ TEST(EndToEnd, EveryProgramTellsItsVersionWithoutADisplay)
         EXPECT_EQ(r.out, QStringLiteral("%1 %2\n").arg(p.name, version)) << p.name;
     }
 }
+
+// A lab's shared server as the database: a real-time run recorded from the simulator into
+// it, then shown and exported from it, with the programs as built.
+TEST(EndToEnd, RunShowAndExportOnAServer)
+{
+    TestDb server(viscora::Backend::PostgreSQL);
+    server.db.reset();
+    const QString link = server.dir.filePath("ttyK7400R");
+    Simulator sim({"--rate", "100", "--link", link});
+    ASSERT_FALSE(sim.device.isEmpty());
+    const QStringList base{"--db", server.path, "--port", link};
+    ASSERT_EQ(runCli(base + QStringList{"new-sequence", "Quick", "30,150,300,5", "30,160,600,5"})
+                  .code,
+              0);
+    const Result run = runCli(base + QStringList{"run", "Quick", "On the server", "--company", "Lab"});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    const int printed = static_cast<int>(run.out.count('\n'));
+    EXPECT_GE(printed, 10) << run.out.toStdString();
+
+    EXPECT_EQ(runCli({"--db", server.path, "tests"}).out, "1\tOn the server\n");
+    const Result shown = runCli({"--db", server.path, "show", "On the server"});
+    ASSERT_EQ(shown.code, 0) << shown.err.toStdString();
+    EXPECT_EQ(shown.out.count('\n'), printed + 1); // the header, then every row printed
+    const QString book = server.dir.filePath("server.xlsx");
+    const Result exported = runCli({"--db", server.path, "export", "On the server", book});
+    ASSERT_EQ(exported.code, 0) << exported.err.toStdString();
+    EXPECT_EQ(exported.out, QStringLiteral("Wrote %1 (%2 points).\n").arg(book).arg(printed));
+    EXPECT_GT(QFileInfo(book).size(), 1000);
+    EXPECT_EQ(runCli({"--db", server.path, "check"}).out, "ok\n");
+}
+
+// A server location is never taken with its password in it, and a server that cannot be
+// reached is named in the error once, without one.
+TEST(EndToEnd, ServerLocationsThatCannotBeUsed)
+{
+    Result r = runCli({"--db", "postgresql://lab:secret@localhost/viscora", "tests"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "Database Error: --db: a password does not belong in the database location, "
+                     "where others can read it: put it in ~/.pgpass or PGPASSWORD\n");
+    r = runCli({"--db", "host=/nonexistent-folder port=1 dbname=viscora", "tests"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.startsWith("Database Error: Unexpected Error: ")) << r.err.toStdString();
+    EXPECT_EQ(r.err.count("host=/nonexistent-folder"), 1) << r.err.toStdString();
+}
