@@ -1,0 +1,366 @@
+// Copying tests and sequences from one database into another, each backend on the real thing:
+// files, and databases on the test run's own PostgreSQL server.
+
+#include "store/DatabaseCopy.h"
+#include "store/SequenceRepository.h"
+#include "store/TestRepository.h"
+#include "support/Must.h"
+#include "support/TestDb.h"
+
+#include <QFile>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace viscora;
+using namespace viscora::test;
+
+namespace {
+
+// One stored row: its table, the id of the test or sequence it belongs to, the rest.
+struct Row {
+    QString table;
+    int id;
+    QStringList cells;
+};
+
+// Everything a copy carries, ids included, in id order; numbers as their exact digits.
+std::vector<Row> contentOf(Database &db)
+{
+    const struct {
+        const char *table, *sql;
+    } tables[] = {
+        {"RelatedInfo", "SELECT TestId, TestName, MudId, SampleTime, CompanyName, \"Desc\" FROM "
+                        "RelatedInfo ORDER BY TestId"},
+        {"TestResult", "SELECT TestId, StepNo, Time, Temperature, Speed, Shearstress, Gel, "
+                       "Rbfactor FROM TestResult ORDER BY TestId, StepNo, Time, $ROWID"},
+        {"TestEvents", "SELECT TestId, Time, Kind, Text FROM TestEvents ORDER BY TestId, Time"},
+        {"SequenceName",
+         "SELECT SequenceId, SequenceName, Rbfactor FROM SequenceName ORDER BY SequenceId"},
+        {"SequenceSetup", "SELECT SequenceId, StepNo, Time, Temperature, Speed, RecordRate FROM "
+                          "SequenceSetup ORDER BY SequenceId, StepNo"},
+    };
+    std::vector<Row> rows;
+    for (const auto &t : tables) {
+        QSqlQuery q(db.sql());
+        EXPECT_TRUE(q.exec(db.text(t.sql))) << t.sql;
+        while (q.next()) {
+            Row r{QString::fromLatin1(t.table), q.value(0).toInt(), {}};
+            for (int c = 1; c < q.record().count(); ++c) {
+                const QVariant v = q.value(c);
+                r.cells << (v.isNull() ? QStringLiteral("NULL")
+                            : v.typeId() == QMetaType::QString
+                                ? v.toString()
+                                : QString::number(v.toDouble(), 'g', 17));
+            }
+            rows.push_back(r);
+        }
+    }
+    return rows;
+}
+
+std::vector<std::string> lines(const std::vector<Row> &rows)
+{
+    std::vector<std::string> out;
+    for (const Row &r : rows)
+        out.push_back(QStringLiteral("%1 %2: %3")
+                          .arg(r.table)
+                          .arg(r.id)
+                          .arg(r.cells.join(QStringLiteral(" | ")))
+                          .toStdString());
+    return out;
+}
+
+// What the target should hold after the copy: what it held, then the source's rows under ids
+// after its own, renamed where a name was taken.
+std::vector<std::string> expectedAfter(const std::vector<Row> &target,
+                                       const std::vector<Row> &source,
+                                       const std::map<QString, QString> &renamed)
+{
+    std::map<QString, int> base;
+    for (const Row &r : target)
+        if (r.table == "RelatedInfo" || r.table == "SequenceName")
+            base[r.table] = std::max(base[r.table], r.id);
+    std::vector<Row> out;
+    for (const char *table :
+         {"RelatedInfo", "TestResult", "TestEvents", "SequenceName", "SequenceSetup"}) {
+        const QString header = QString::fromLatin1(table).startsWith("Sequence")
+                                   ? QStringLiteral("SequenceName")
+                                   : QStringLiteral("RelatedInfo");
+        for (const Row &r : target)
+            if (r.table == table)
+                out.push_back(r);
+        for (Row r : source)
+            if (r.table == table) {
+                r.id += base[header];
+                if (r.table == header && renamed.count(r.cells[0]))
+                    r.cells[0] = renamed.at(r.cells[0]);
+                out.push_back(r);
+            }
+    }
+    return lines(out);
+}
+
+void addSequence(Database &db, const QString &name, int rb, const std::vector<SequenceStep> &steps)
+{
+    int id = 0;
+    EXPECT_TRUE(SequenceRepository(db).createSequence(name, rb, steps, id).ok);
+}
+
+// A target that holds tests and sequences already, one of them named as a source's is.
+void fillTarget(TestDb &t)
+{
+    t.addTest("A", {point(1, 10, 100, 300, 510), point(1, 20, 101, 300, 512)});
+    t.addTest("A (2)", {point(1, 10, 100, 600, 700)});
+    addSequence(*t.db, "Quick", 1, {{1, 600, 100, 100, 10}, {2, 300, 150, 300, 5}});
+}
+
+// Tests with exact fractions, a missing value, events, quotes in every name; sequences whose
+// names differ from the target's only by letter case.
+void fillSource(TestDb &s, int points = 777)
+{
+    std::vector<StoredPoint> many;
+    for (int i = 0; i < points; ++i)
+        many.push_back(point(1 + i / 100, i % 100 + i / 3.0, 100 + i / 7.0, 300, 510.1 + i * 0.1,
+                             1e-300 * i, 1));
+    s.addTest("A", many);
+    ASSERT_TRUE(s.exec("INSERT INTO TestResult VALUES (1, 99, 1, 100, 300, 510, NULL, 1)"));
+    TestRepository repo(*s.db);
+    ASSERT_TRUE(repo.addEvent("A", {12.5, "gap", "Connection lost for 12 s"}).ok);
+    ASSERT_TRUE(repo.addEvent("A", {40, "gap", "it's \"back\""}).ok);
+    int id = 0;
+    ASSERT_TRUE(repo.createHeader({"Mud \"7\" 'x'", "it's", "10:00", "\"ACME\"", "a;b"}, id).ok);
+    ASSERT_TRUE(repo.insertPoints(id, {point(1, 1, 80, 3, 20, 5, 3500.25)}).ok);
+    ASSERT_TRUE(repo.createHeader({"empty", "", "", "", ""}, id).ok);
+    addSequence(*s.db, "QUICK", 2, {{1, 60, 80, 3, 1}, {2, 60, 90, 6, 2}, {3, 60, 100, 600, 3}});
+    addSequence(*s.db, "Other's \"seq\"", 4, {{1, 1.5, 212, 1.25, 1}});
+}
+
+const std::map<QString, QString> kRenamed{{"A", "A (3)"}, {"QUICK", "QUICK (2)"}};
+
+struct Direction {
+    Backend from, to;
+    const char *name;
+};
+
+void PrintTo(const Direction &d, std::ostream *os) { *os << d.name; }
+
+class Copy : public ::testing::TestWithParam<Direction> {};
+
+const Direction kDirections[] = {
+    {Backend::SQLite, Backend::PostgreSQL, "FileToServer"},
+    {Backend::PostgreSQL, Backend::SQLite, "ServerToFile"},
+    {Backend::SQLite, Backend::SQLite, "FileToFile"},
+    {Backend::PostgreSQL, Backend::PostgreSQL, "ServerToServer"},
+};
+
+std::string directionName(const ::testing::TestParamInfo<Direction> &info)
+{
+    return info.param.name;
+}
+
+class CopyInto : public ::testing::TestWithParam<Backend> {};
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Store, Copy, ::testing::ValuesIn(kDirections), directionName);
+INSTANTIATE_TEST_SUITE_P(Store, CopyInto, kBothBackends, backendName);
+
+TEST_P(Copy, AppendsEverythingAfterTheTargetsOwnWithTakenNamesSuffixed)
+{
+    TestDb source(GetParam().from), target(GetParam().to);
+    fillSource(source);
+    fillTarget(target);
+    const auto sourceRows = contentOf(*source.db), targetRows = contentOf(*target.db);
+
+    const CopyResult r = copyDatabase(*source.db, *target.db);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(lines(contentOf(*target.db)), expectedAfter(targetRows, sourceRows, kRenamed));
+    const CopyCounts expected{3, 779, 2, 2, 4};
+    EXPECT_EQ(r.copied, expected);
+    EXPECT_EQ(r.read, expected);
+    EXPECT_TRUE(must(target.db->integrityProblems()).isEmpty());
+    // The source is left as it was, and the copied tests read back by their new names.
+    EXPECT_EQ(lines(contentOf(*source.db)), lines(sourceRows));
+    EXPECT_EQ(must(TestRepository(*target.db).testNames()),
+              (QStringList{"A", "A (2)", "A (3)", "Mud \"7\" 'x'", "empty"}));
+    EXPECT_EQ(must(TestRepository(*target.db).storedPoints("Mud \"7\" 'x'")).size(), 1u);
+}
+
+TEST_P(Copy, ReadsTheSourceAsItWasWhenTheCopyBegan)
+{
+    TestDb source(GetParam().from), target(GetParam().to);
+    fillSource(source);
+    const auto before = contentOf(*source.db);
+    // Another program deletes the first test while the copy runs: the others' ids move down.
+    auto other = Database::open(source.path, Database::OpenMode::MustExist).db;
+    bool deleted = false;
+    const CopyResult r = copyDatabase(*source.db, *target.db, [&](const CopyProgress &p) {
+        if (p.kind == CopyProgress::Kind::Test && p.index == 2 && !deleted)
+            deleted = TestRepository(*other).deleteTest("A").ok;
+        return true;
+    });
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_TRUE(deleted);
+    EXPECT_EQ(lines(contentOf(*target.db)), lines(before));
+}
+
+TEST(Copy, EveryBatchSizeCarriesTheSameRows)
+{
+    TestDb source;
+    fillSource(source);
+    const auto rows = lines(contentOf(*source.db));
+    for (int batch : {1, 3, 64, 256, 1000}) {
+        TestDb target;
+        const CopyResult r = copyDatabase(*source.db, *target.db, {}, batch);
+        ASSERT_TRUE(r.ok) << batch << ": " << r.error.toStdString();
+        EXPECT_EQ(lines(contentOf(*target.db)), rows) << batch;
+    }
+}
+
+TEST_P(CopyInto, AFailureHalfWayLeavesTheTargetAsItWas)
+{
+    const struct {
+        const char *event, *table;
+    } failures[] = {
+        {"INSERT", "TestResult"}, {"INSERT", "TestEvents"}, {"INSERT", "SequenceSetup"}};
+    for (const auto &f : failures) {
+        TestDb source, target(GetParam());
+        fillSource(source);
+        fillTarget(target);
+        ASSERT_TRUE(target.failOn(f.event, f.table, "disk full"));
+        const auto before = lines(contentOf(*target.db));
+        const CopyResult r = copyDatabase(*source.db, *target.db);
+        EXPECT_FALSE(r.ok) << f.table;
+        EXPECT_FALSE(r.cancelled);
+        EXPECT_TRUE(r.error.contains("disk full")) << r.error.toStdString();
+        EXPECT_TRUE(r.error.endsWith(" Nothing was copied from " + source.path + " into " +
+                                     shownDatabaseLocation(target.path) + "."))
+            << r.error.toStdString();
+        EXPECT_EQ(lines(contentOf(*target.db)), before) << f.table;
+        // Its connection goes on working.
+        EXPECT_TRUE(target.exec("INSERT INTO SequenceName VALUES (9, 'after', 1)"));
+    }
+}
+
+TEST_P(CopyInto, CountsThatDoNotMatchWhatWasReadAreAFailure)
+{
+    // Points of no test in the target (a damaged old file): they would join the first copied
+    // test, which the counts read back give away.
+    TestDb source, target(GetParam());
+    fillSource(source);
+    fillTarget(target);
+    ASSERT_TRUE(target.exec("INSERT INTO TestResult VALUES (3, 1, 1, 100, 300, 510, 0, 1)"));
+    const auto before = lines(contentOf(*target.db));
+    const CopyResult r = copyDatabase(*source.db, *target.db);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error.toStdString(),
+              "The copy does not match what was read: 3 tests (779 points, 2 events) and 2 "
+              "sequences (4 steps) were read, but the target holds 3 tests (780 points, 2 events) "
+              "and 2 sequences (4 steps). Nothing was copied from " +
+                  source.path.toStdString() + " into " +
+                  shownDatabaseLocation(target.path).toStdString() + ".");
+    EXPECT_EQ(lines(contentOf(*target.db)), before);
+}
+
+TEST_P(CopyInto, ADatabaseIsNotCopiedIntoItself)
+{
+    TestDb t(GetParam());
+    fillTarget(t);
+    // However its location is written.
+    QStringList locations{t.path};
+    if (GetParam() == Backend::SQLite) {
+        ASSERT_TRUE(QFile::link(t.path, t.dir.filePath("link.mdb")));
+        locations << t.dir.filePath("link.mdb");
+    } else {
+        const auto s = must(serverSettings(t.path));
+        locations << QStringLiteral("host=%1 port=%2 dbname=%3 user=%4")
+                         .arg(s.host)
+                         .arg(s.port)
+                         .arg(s.database, s.user);
+    }
+    const auto before = lines(contentOf(*t.db));
+    for (const QString &location : locations) {
+        const CopyResult r = copyDatabaseTo(*t.db, location);
+        EXPECT_FALSE(r.ok) << location.toStdString();
+        EXPECT_TRUE(
+            r.error.startsWith("A database cannot be copied into itself. Nothing was copied from "))
+            << r.error.toStdString();
+        EXPECT_EQ(lines(contentOf(*t.db)), before);
+    }
+}
+
+TEST_P(CopyInto, StoppingTheCopyWritesNothing)
+{
+    TestDb source, target(GetParam());
+    fillSource(source);
+    fillTarget(target);
+    const auto before = lines(contentOf(*target.db));
+    const CopyResult r =
+        copyDatabase(*source.db, *target.db, [](const CopyProgress &p) { return p.index < 2; });
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_TRUE(r.error.startsWith("The copy was stopped. Nothing was copied from "))
+        << r.error.toStdString();
+    EXPECT_EQ(lines(contentOf(*target.db)), before);
+}
+
+TEST(Copy, ProgressNamesEachTestAndSequenceAndTheLongTestsPoints)
+{
+    TestDb source, target;
+    fillSource(source, 25000);
+    std::vector<std::string> told;
+    const CopyResult r = copyDatabase(*source.db, *target.db, [&](const CopyProgress &p) {
+        told.push_back(copyProgressText(p).toStdString());
+        return true;
+    });
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(told,
+              (std::vector<std::string>{
+                  "Copying test 1 of 3: A", "Copying test 1 of 3: A (10,000 points)",
+                  "Copying test 1 of 3: A (20,000 points)", "Copying test 2 of 3: Mud \"7\" 'x'",
+                  "Copying test 3 of 3: empty", "Copying sequence 1 of 2: QUICK",
+                  "Copying sequence 2 of 2: Other's \"seq\""}));
+    EXPECT_EQ(r.copied.points, 25002);
+}
+
+TEST(Copy, AnUnreadableSourceIsAFailureAndAFileMadeForTheCopyGoesAgain)
+{
+    QTemporaryDir dir;
+    auto source = Database::open(damagedDatabase(dir), Database::OpenMode::MustExist).db;
+    ASSERT_TRUE(source);
+    const QString into = dir.filePath("new.mdb");
+    const CopyResult r = copyDatabaseTo(*source, into);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.startsWith("The database file is damaged: ")) << r.error.toStdString();
+    EXPECT_FALSE(QFile::exists(into));
+    EXPECT_FALSE(QFile::exists(into + "-wal"));
+
+    // A good copy into a new file keeps it.
+    TestDb good;
+    fillSource(good);
+    const CopyResult ok = copyDatabaseTo(*good.db, into);
+    ASSERT_TRUE(ok.ok) << ok.error.toStdString();
+    auto copied = Database::open(into, Database::OpenMode::MustExist).db;
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(lines(contentOf(*copied)), lines(contentOf(*good.db)));
+}
+
+TEST(Copy, SummaryAndProgressTexts)
+{
+    EXPECT_EQ(copySummary({12, 45312, 2, 4, 37}, "postgresql://lab:secret@db.lab/viscora"),
+              "Copied 12 tests (45,312 points, 2 events) and 4 sequences (37 steps) into "
+              "postgresql://lab@db.lab/viscora.");
+    EXPECT_EQ(copySummary({1, 1, 1, 1, 1}, "/data/k7400r.mdb"),
+              "Copied 1 test (1 point, 1 event) and 1 sequence (1 step) into /data/k7400r.mdb.");
+    EXPECT_EQ(copySummary({}, "host=lab dbname=v password=secret"),
+              "Copied 0 tests (0 points, 0 events) and 0 sequences (0 steps) into host=lab "
+              "dbname=v password=….");
+    EXPECT_EQ(copyProgressText({CopyProgress::Kind::Sequence, 2, 4, "Warm-up", 0}),
+              "Copying sequence 2 of 4: Warm-up");
+    EXPECT_EQ(copyProgressText({CopyProgress::Kind::Test, 3, 12, "Mud 1", 600000}),
+              "Copying test 3 of 12: Mud 1 (600,000 points)");
+}
