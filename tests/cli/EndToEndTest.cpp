@@ -56,7 +56,7 @@ TEST(EndToEnd, CliDrivesTheSimulatorOverAPseudoTerminal)
     });
     ASSERT_TRUE(lab.started());
 
-    Result r = runCli(lab.base + QStringList{"download", "Quick"});
+    ProcessResult r = runCli(lab.base + QStringList{"download", "Quick"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, "Sent 2 step(s) of Quick with R1-B1.\n");
     r = runCli(lab.base + QStringList{"start"});
@@ -82,14 +82,14 @@ TEST(EndToEnd, RheologyJsonOfARecordedTest)
                                             "30,120,6,5", "30,120,3,5"})
                   .code,
               0);
-    const Result run = runCli(lab.base + QStringList{"run", "Six", "Mud 1"});
+    const ProcessResult run = runCli(lab.base + QStringList{"run", "Six", "Mud 1"});
     ASSERT_EQ(run.code, 0) << run.err.toStdString();
 
     for (const char *units : {"EI", "SI"}) {
         QStringList args{"--db", lab.t.path};
         if (QString::fromLatin1(units) == "SI")
             args << "--si";
-        const Result r = runCli(args + QStringList{"rheology", "Mud 1", "--json"});
+        const ProcessResult r = runCli(args + QStringList{"rheology", "Mud 1", "--json"});
         ASSERT_EQ(r.code, 0) << r.err.toStdString();
         const auto json = parseJson(r.out.toStdString());
         ASSERT_TRUE(json) << r.out.toStdString();
@@ -106,7 +106,7 @@ TEST(EndToEnd, RheologyJsonOfARecordedTest)
         EXPECT_EQ(c["models"].keys().size(), 5u);
         EXPECT_EQ(c["recommended"].kind, JsonValue::Kind::String);
     }
-    const Result text = runCli({"--db", lab.t.path, "rheology", "Mud 1"});
+    const ProcessResult text = runCli({"--db", lab.t.path, "rheology", "Mud 1"});
     EXPECT_TRUE(text.out.startsWith("Rheology of Mud 1\n")) << text.out.toStdString();
 }
 
@@ -123,10 +123,10 @@ TEST(EndToEnd, StandardMudSequenceOnAKnownFluid)
                                             "600,120,0,1", "30,120,3,1"})
                   .code,
               0);
-    const Result run = runCli(lab.base + QStringList{"run", "API mud", "Known HB"});
+    const ProcessResult run = runCli(lab.base + QStringList{"run", "API mud", "Known HB"});
     ASSERT_EQ(run.code, 0) << run.err.toStdString();
 
-    const Result r = runCli({"--db", lab.t.path, "rheology", "Known HB", "--json"});
+    const ProcessResult r = runCli({"--db", lab.t.path, "rheology", "Known HB", "--json"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     const auto json = parseJson(r.out.toStdString());
     ASSERT_TRUE(json) << r.out.toStdString();
@@ -167,13 +167,13 @@ TEST(EndToEnd, NumbersAreTheSameInALocaleWithADecimalComma)
     QProcessEnvironment german = QProcessEnvironment::systemEnvironment();
     german.insert("LOCPATH", locales.path());
     german.insert("LC_ALL", "de_DE.UTF-8");
-    const Result check = run("/usr/bin/printf", {"%.1f", "0.5"}, german);
+    const ProcessResult check = run("/usr/bin/printf", {"%.1f", "0.5"}, german);
     ASSERT_EQ(check.out, "0,5") << "the locale does not write a decimal comma";
 
     auto pdfText = [](const QString &pdf) { return run("pdftotext", {"-layout", pdf, "-"}).out; };
     for (const QStringList &args :
          {QStringList{"rheology", "Mud"}, {"rheology", "Mud", "--json"}, {"show", "Mud"}}) {
-        const Result plain = runCli(QStringList{"--db", t.path} + args);
+        const ProcessResult plain = runCli(QStringList{"--db", t.path} + args);
         ASSERT_EQ(plain.code, 0) << plain.err.toStdString();
         EXPECT_EQ(runCli(QStringList{"--db", t.path} + args, german).out.toStdString(),
                   plain.out.toStdString())
@@ -189,7 +189,8 @@ TEST(EndToEnd, AbsentPortIsReported)
 {
     TestDb t;
     t.db.reset();
-    const Result r = runCli({"--db", t.path, "--port", t.dir.filePath("no-such-tty"), "stop"});
+    const ProcessResult r =
+        runCli({"--db", t.path, "--port", t.dir.filePath("no-such-tty"), "stop"});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains("Comport Error: Fail to open comport")) << r.err.toStdString();
 }
@@ -218,7 +219,7 @@ TEST(EndToEnd, RunRecordsAndAnInterruptStopsWithTheRowsKept)
     out += run.readAllStandardOutput();
     EXPECT_TRUE(run.readAllStandardError().contains("Stopped: the rows stored so far are kept."));
     const int printed = static_cast<int>(out.count('\n'));
-    const Result shown = runCli({"--db", lab.t.path, "show", "Interrupted"});
+    const ProcessResult shown = runCli({"--db", lab.t.path, "show", "Interrupted"});
     EXPECT_EQ(shown.out.count('\n'), printed + 1);
 }
 
@@ -226,7 +227,7 @@ TEST(EndToEnd, CalibrateAndLogOverAPseudoTerminal)
 {
     Lab lab("40");
     ASSERT_TRUE(lab.started());
-    Result r = runCli(lab.base + QStringList{"calibrate", "100"});
+    ProcessResult r = runCli(lab.base + QStringList{"calibrate", "100"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 5) << r.out.toStdString();
@@ -276,7 +277,7 @@ TEST(EndToEnd, SavedPortAssignmentIsUsedAndCommOverridesIt)
     ASSERT_TRUE(viscora::PortAssignment(config.filePath("viscora/viscora.conf"))
                     .save({{1, link.toStdString()}}));
 
-    Result r = runCli({"--db", t.path, "start"}, env);
+    ProcessResult r = runCli({"--db", t.path, "start"}, env);
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     r = runCli({"--db", t.path, "--comm", "1=" + t.dir.filePath("no-such-tty"), "start"}, env);
     EXPECT_EQ(r.code, 1);
@@ -304,7 +305,7 @@ TEST(EndToEnd, EveryProgramTellsItsVersionWithoutADisplay)
                     {VISCORA_CLI_BIN, "viscora-cli"},
                     {VISCORA_SIM_BIN, "k7400r-sim"}};
     for (const Program &p : programs) {
-        const Result r = run(QString::fromLatin1(p.path), {"--version"}, env);
+        const ProcessResult r = run(QString::fromLatin1(p.path), {"--version"}, env);
         EXPECT_EQ(r.code, 0) << p.name << r.err.toStdString();
         EXPECT_EQ(r.out, QStringLiteral("%1 %2\n").arg(p.name, version)) << p.name;
     }
@@ -323,18 +324,18 @@ TEST(EndToEnd, RunShowAndExportOnAServer)
     ASSERT_EQ(
         runCli(base + QStringList{"new-sequence", "Quick", "30,150,300,5", "30,160,600,5"}).code,
         0);
-    const Result run =
+    const ProcessResult run =
         runCli(base + QStringList{"run", "Quick", "On the server", "--company", "Lab"});
     ASSERT_EQ(run.code, 0) << run.err.toStdString();
     const int printed = static_cast<int>(run.out.count('\n'));
     EXPECT_GE(printed, 10) << run.out.toStdString();
 
     EXPECT_EQ(runCli({"--db", server.path, "tests"}).out, "1\tOn the server\n");
-    const Result shown = runCli({"--db", server.path, "show", "On the server"});
+    const ProcessResult shown = runCli({"--db", server.path, "show", "On the server"});
     ASSERT_EQ(shown.code, 0) << shown.err.toStdString();
     EXPECT_EQ(shown.out.count('\n'), printed + 1); // the header, then every row printed
     const QString book = server.dir.filePath("server.xlsx");
-    const Result exported = runCli({"--db", server.path, "export", "On the server", book});
+    const ProcessResult exported = runCli({"--db", server.path, "export", "On the server", book});
     ASSERT_EQ(exported.code, 0) << exported.err.toStdString();
     EXPECT_EQ(exported.out, QStringLiteral("Wrote %1 (%2 points).\n").arg(book).arg(printed));
     EXPECT_GT(QFileInfo(book).size(), 1000);
@@ -345,7 +346,7 @@ TEST(EndToEnd, RunShowAndExportOnAServer)
 // reached is named in the error once, without one.
 TEST(EndToEnd, ServerLocationsThatCannotBeUsed)
 {
-    Result r = runCli({"--db", "postgresql://lab:secret@localhost/viscora", "tests"});
+    ProcessResult r = runCli({"--db", "postgresql://lab:secret@localhost/viscora", "tests"});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err, "Database Error: --db: a password does not belong in the database location, "
                      "where others can read it: put it in ~/.pgpass or PGPASSWORD\n");
@@ -362,7 +363,7 @@ TEST(EndToEnd, AFailedWriteOnAServerSaysOnlyWhy)
     TestDb server(viscora::Backend::PostgreSQL);
     server.addTest("kept", {point(1, 1, 100, 300, 510), point(1, 2, 100, 300, 515)});
     ASSERT_TRUE(server.failOn("DELETE", "TestResult", "the disk is full"));
-    const Result r = runCli({"--db", server.path, "delete", "kept"});
+    const ProcessResult r = runCli({"--db", server.path, "delete", "kept"});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("the disk is full")) << r.err.toStdString();

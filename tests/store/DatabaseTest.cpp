@@ -1,5 +1,4 @@
 #include "store/Database.h"
-#include "store/DatabaseLocator.h"
 #include "store/TestRepository.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestDb.h"
@@ -14,9 +13,10 @@
 #include <unistd.h>
 
 using namespace viscora;
+using viscora::test::FailingStatements;
+using viscora::test::must;
 using viscora::test::ScriptedPrompter;
 using viscora::test::TestDb;
-using viscora::test::must;
 
 namespace {
 
@@ -46,12 +46,6 @@ void writeFile(const QString &path, const QByteArray &bytes)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
 }
-
-// Restores the current folder, which the locating procedure changes.
-struct CwdGuard {
-    QString saved = QDir::currentPath();
-    ~CwdGuard() { QDir::setCurrent(saved); }
-};
 
 } // namespace
 
@@ -164,130 +158,43 @@ TEST(FindFile, NameMatchesInAnyLetterCase)
     EXPECT_TRUE(findFileCaseInsensitive(dir.path(), "other.mdb").isEmpty());
 }
 
-TEST(DatabaseFileName, LastTenCharacters)
+TEST(Database, AJournalThatCannotBeSetIsAClearError)
 {
-    EXPECT_TRUE(hasDatabaseFileName("/x/k7400r.mdb"));
-    EXPECT_TRUE(hasDatabaseFileName("/x/Copy of K7400r.mdb"));
-    EXPECT_TRUE(hasDatabaseFileName("/x/oldk7400r.mdb"));
-    EXPECT_FALSE(hasDatabaseFileName("/x/k7400r.mdb.bak"));
-    EXPECT_FALSE(hasDatabaseFileName("/x/k7400.mdb"));
-}
-
-TEST(LocateDatabase, FoundInTheCurrentFolderInAnyCase)
-{
-    CwdGuard guard;
+    // A file kept with the rollback journal, which another program is reading: it cannot be
+    // switched to the write-ahead log meanwhile.
     QTemporaryDir dir;
-    writeFile(dir.filePath("K7400R.mdb"), {});
-    QDir::setCurrent(dir.path());
-    ScriptedPrompter p;
-    Located l = locateDatabase(p);
-    EXPECT_EQ(l.status, Located::Status::Opened);
-    EXPECT_TRUE(p.fileRequests.empty());
-    EXPECT_TRUE(p.shown.empty());
+    const QString path = dir.filePath("k7400r.mdb");
+    auto reader = Database::open(path, Database::OpenMode::CreateIfMissing).db;
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(reader->exec("PRAGMA journal_mode=DELETE").ok);
+    QSqlQuery read(reader->sql());
+    ASSERT_TRUE(read.exec("BEGIN"));
+    ASSERT_TRUE(read.exec("SELECT COUNT(*) FROM RelatedInfo") && read.next());
+    const auto opened = Database::open(path, Database::OpenMode::MustExist, 50);
+    EXPECT_FALSE(opened.db);
+    EXPECT_EQ(opened.message, "database is locked");
+    read.finish();
+    ASSERT_TRUE(read.exec("ROLLBACK"));
+    const auto later = Database::open(path, Database::OpenMode::MustExist, 50);
+    ASSERT_TRUE(later.db) << later.message.toStdString();
+    EXPECT_EQ(later.db->journal(), "wal");
 }
 
-TEST(LocateDatabase, AsksWithTheDialogAndCancelEnds)
+TEST(Database, AWaitThatCannotBeSetBackIsNotKept)
 {
-    CwdGuard guard;
-    QTemporaryDir dir;
-    QDir::setCurrent(dir.path());
-    ScriptedPrompter p;
-    Located l = locateDatabase(p);
-    EXPECT_EQ(l.status, Located::Status::Cancelled);
-    ASSERT_EQ(p.fileRequests.size(), 1u);
-    const FileDialogRequest &r = p.fileRequests[0];
-    EXPECT_EQ(r.title, "Unable to find the k7400r.mdb file location");
-    EXPECT_EQ(r.filter, "(*.mdb)|*.mdb");
-    EXPECT_EQ(r.proposedName, "K7400r.mdb");
-    EXPECT_EQ(QDir(QString::fromStdString(r.initialDir)), QDir(dir.path()));
-    EXPECT_TRUE(r.fileMustExist);
-    EXPECT_TRUE(r.pathMustExist);
-    EXPECT_FALSE(QFile::exists(dir.filePath("k7400r.mdb")));
-}
-
-TEST(LocateDatabase, ChosenFolderBecomesCurrentAndWrongNamesAskAgain)
-{
-    CwdGuard guard;
-    QTemporaryDir start, other;
-    writeFile(other.filePath("Copy of K7400r.mdb"), {});
-    writeFile(other.filePath("k7400r.mdb.bak"), {});
-    QDir::setCurrent(start.path());
-    ScriptedPrompter p;
-    p.files = {other.filePath("k7400r.mdb.bak").toStdString(),
-               other.filePath("Copy of K7400r.mdb").toStdString()};
-    Located l = locateDatabase(p);
-    ASSERT_EQ(l.status, Located::Status::Opened);
-    EXPECT_EQ(p.fileRequests.size(), 2u);
-    EXPECT_EQ(QDir(QDir::currentPath()), QDir(other.path()));
-    EXPECT_EQ(QFileInfo(l.db->path()).fileName(), "Copy of K7400r.mdb");
-}
-
-TEST(LocateDatabase, UnexpectedErrorEndsWithItsDescription)
-{
-    CwdGuard guard;
-    QTemporaryDir dir;
-    writeFile(dir.filePath("k7400r.mdb"), QByteArray(2048, 'x'));
-    QDir::setCurrent(dir.path());
-    ScriptedPrompter p;
-    Located l = locateDatabase(p);
-    EXPECT_EQ(l.status, Located::Status::Failed);
-    ASSERT_EQ(p.shown.size(), 1u);
-    EXPECT_EQ(p.shown[0].text.rfind("Unexpected Error: ", 0), 0u) << p.shown[0].text;
-    EXPECT_GT(p.shown[0].text.size(), std::string("Unexpected Error: ").size());
-    EXPECT_EQ(p.shown[0].title, "");
-    EXPECT_EQ(p.shown[0].buttons, Buttons::Ok);
-}
-
-TEST(LocateDatabase, ANamedDatabaseOpensWithoutTheDialog)
-{
-    CwdGuard guard;
-    QTemporaryDir start, other;
-    QDir::setCurrent(start.path());
-    writeFile(start.filePath("k7400r.mdb"), {}); // not the one named
-    TestDb made;
-    made.addTest("named", {});
-    TestDb server(Backend::PostgreSQL);
-    server.addTest("on the server", {});
-    struct Case {
-        QString location;
-        const char *test;
-    } cases[] = {{made.path, "named"}, {server.path, "on the server"}};
-    for (const Case &c : cases) {
-        ScriptedPrompter p;
-        Located l = locateDatabase(p, c.location);
-        ASSERT_EQ(l.status, Located::Status::Opened) << c.location.toStdString();
-        EXPECT_TRUE(p.fileRequests.empty());
-        EXPECT_TRUE(p.shown.empty());
-        EXPECT_EQ(must(TestRepository(*l.db).testNames()), QStringList{c.test});
-    }
-    // A file's folder is the run's current folder, as for a picked one.
-    EXPECT_EQ(QDir(QDir::currentPath()), QDir(made.dir.path()));
-}
-
-TEST(LocateDatabase, ANamedDatabaseThatCannotBeUsedEndsTheProgram)
-{
-    CwdGuard guard;
-    QTemporaryDir dir;
-    QDir::setCurrent(dir.path());
-    struct Case {
-        QString location;
-        std::string shown;
-    } cases[] = {
-        // A mistyped file is not made: the lab's tests are elsewhere.
-        {dir.filePath("k7400R.mdb"),
-         "Unexpected Error: Could not find file '" + dir.filePath("k7400R.mdb").toStdString() +
-             "'."},
-        {"postgresql://lab:secret@localhost/viscora",
-         "Unexpected Error: a password does not belong in the database location, where others "
-         "can read it: put it in ~/.pgpass or PGPASSWORD"},
+    TestDb t;
+    QSqlQuery timeout(t.db->sql());
+    auto wait = [&] {
+        return timeout.exec("PRAGMA busy_timeout") && timeout.next() ? timeout.value(0).toInt()
+                                                                     : -1;
     };
-    for (const Case &c : cases) {
-        ScriptedPrompter p;
-        Located l = locateDatabase(p, c.location);
-        EXPECT_EQ(l.status, Located::Status::Failed);
-        EXPECT_TRUE(p.fileRequests.empty());
-        ASSERT_EQ(p.shown.size(), 1u);
-        EXPECT_EQ(p.shown[0].text, c.shown);
+    ASSERT_EQ(wait(), 3000);
+    DbResult r;
+    {
+        const FailingStatements failing({"PRAGMA busy_timeout=3000"});
+        r = t.db->transaction([] { return DbResult::success(); }, 0);
     }
-    EXPECT_FALSE(QFile::exists(dir.filePath("k7400R.mdb")));
+    EXPECT_TRUE(r.ok) << r.error.toStdString();
+    timeout = QSqlQuery(t.db->sql());
+    EXPECT_EQ(wait(), 3000);
 }

@@ -1,0 +1,191 @@
+// Finding the database at start: the file in the current folder, the dialog that asks for it,
+// and a database named for the run.
+
+#include "app/DatabaseLocator.h"
+#include "dbsetup/DatabaseChoice.h"
+#include "store/TestRepository.h"
+#include "support/ScriptedPrompter.h"
+#include "support/TestDb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace viscora;
+using viscora::test::must;
+using viscora::test::ScriptedPrompter;
+using viscora::test::TestDb;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// Restores the current folder, which the locating procedure changes.
+struct CwdGuard {
+    QString saved = QDir::currentPath();
+    ~CwdGuard() { QDir::setCurrent(saved); }
+};
+
+} // namespace
+
+TEST(DatabaseFileName, LastTenCharacters)
+{
+    EXPECT_TRUE(hasDatabaseFileName("/x/k7400r.mdb"));
+    EXPECT_TRUE(hasDatabaseFileName("/x/Copy of K7400r.mdb"));
+    EXPECT_TRUE(hasDatabaseFileName("/x/oldk7400r.mdb"));
+    EXPECT_FALSE(hasDatabaseFileName("/x/k7400r.mdb.bak"));
+    EXPECT_FALSE(hasDatabaseFileName("/x/k7400.mdb"));
+}
+
+TEST(LocateDatabase, FoundInTheCurrentFolderInAnyCase)
+{
+    CwdGuard guard;
+    QTemporaryDir dir;
+    writeFile(dir.filePath("K7400R.mdb"), {});
+    QDir::setCurrent(dir.path());
+    ScriptedPrompter p;
+    Located l = locateDatabase(p);
+    EXPECT_EQ(l.status, Located::Status::Opened);
+    EXPECT_TRUE(p.fileRequests.empty());
+    EXPECT_TRUE(p.shown.empty());
+}
+
+TEST(LocateDatabase, AsksWithTheDialogAndCancelEnds)
+{
+    CwdGuard guard;
+    QTemporaryDir dir;
+    QDir::setCurrent(dir.path());
+    ScriptedPrompter p;
+    Located l = locateDatabase(p);
+    EXPECT_EQ(l.status, Located::Status::Cancelled);
+    ASSERT_EQ(p.fileRequests.size(), 1u);
+    const FileDialogRequest &r = p.fileRequests[0];
+    EXPECT_EQ(r.title, "Unable to find the k7400r.mdb file location");
+    EXPECT_EQ(r.filter, "(*.mdb)|*.mdb");
+    EXPECT_EQ(r.proposedName, "K7400r.mdb");
+    EXPECT_EQ(QDir(QString::fromStdString(r.initialDir)), QDir(dir.path()));
+    EXPECT_TRUE(r.fileMustExist);
+    EXPECT_TRUE(r.pathMustExist);
+    EXPECT_FALSE(QFile::exists(dir.filePath("k7400r.mdb")));
+}
+
+TEST(LocateDatabase, ChosenFolderBecomesCurrentAndWrongNamesAskAgain)
+{
+    CwdGuard guard;
+    QTemporaryDir start, other;
+    writeFile(other.filePath("Copy of K7400r.mdb"), {});
+    writeFile(other.filePath("k7400r.mdb.bak"), {});
+    QDir::setCurrent(start.path());
+    ScriptedPrompter p;
+    p.files = {other.filePath("k7400r.mdb.bak").toStdString(),
+               other.filePath("Copy of K7400r.mdb").toStdString()};
+    Located l = locateDatabase(p);
+    ASSERT_EQ(l.status, Located::Status::Opened);
+    EXPECT_EQ(p.fileRequests.size(), 2u);
+    EXPECT_EQ(QDir(QDir::currentPath()), QDir(other.path()));
+    EXPECT_EQ(QFileInfo(l.db->path()).fileName(), "Copy of K7400r.mdb");
+}
+
+TEST(LocateDatabase, UnexpectedErrorEndsWithItsDescription)
+{
+    CwdGuard guard;
+    QTemporaryDir dir;
+    writeFile(dir.filePath("k7400r.mdb"), QByteArray(2048, 'x'));
+    QDir::setCurrent(dir.path());
+    ScriptedPrompter p;
+    Located l = locateDatabase(p);
+    EXPECT_EQ(l.status, Located::Status::Failed);
+    ASSERT_EQ(p.shown.size(), 1u);
+    EXPECT_EQ(p.shown[0].text.rfind("Unexpected Error: ", 0), 0u) << p.shown[0].text;
+    EXPECT_GT(p.shown[0].text.size(), std::string("Unexpected Error: ").size());
+    EXPECT_EQ(p.shown[0].title, "");
+    EXPECT_EQ(p.shown[0].buttons, Buttons::Ok);
+}
+
+TEST(LocateDatabase, ANamedDatabaseOpensWithoutTheDialog)
+{
+    CwdGuard guard;
+    QTemporaryDir start, other;
+    QDir::setCurrent(start.path());
+    writeFile(start.filePath("k7400r.mdb"), {}); // not the one named
+    TestDb made;
+    made.addTest("named", {});
+    TestDb server(Backend::PostgreSQL);
+    server.addTest("on the server", {});
+    struct Case {
+        QString location;
+        const char *test;
+    } cases[] = {{made.path, "named"}, {server.path, "on the server"}};
+    for (const Case &c : cases) {
+        ScriptedPrompter p;
+        Located l = locateDatabase(p, c.location);
+        ASSERT_EQ(l.status, Located::Status::Opened) << c.location.toStdString();
+        EXPECT_TRUE(p.fileRequests.empty());
+        EXPECT_TRUE(p.shown.empty());
+        EXPECT_EQ(must(TestRepository(*l.db).testNames()), QStringList{c.test});
+    }
+    // A file's folder is the run's current folder, as for a picked one.
+    EXPECT_EQ(QDir(QDir::currentPath()), QDir(made.dir.path()));
+}
+
+TEST(LocateDatabase, ANamedDatabaseThatCannotBeUsedEndsTheProgram)
+{
+    CwdGuard guard;
+    QTemporaryDir dir;
+    QDir::setCurrent(dir.path());
+    struct Case {
+        QString location;
+        std::string shown;
+    } cases[] = {
+        // A mistyped file is not made: the lab's tests are elsewhere.
+        {dir.filePath("k7400R.mdb"),
+         "Unexpected Error: Could not find file '" + dir.filePath("k7400R.mdb").toStdString() +
+             "'."},
+        {"postgresql://lab:secret@localhost/viscora",
+         "Unexpected Error: a password does not belong in the database location, where others "
+         "can read it: put it in ~/.pgpass or PGPASSWORD"},
+    };
+    for (const Case &c : cases) {
+        ScriptedPrompter p;
+        Located l = locateDatabase(p, c.location);
+        EXPECT_EQ(l.status, Located::Status::Failed);
+        EXPECT_TRUE(p.fileRequests.empty());
+        ASSERT_EQ(p.shown.size(), 1u);
+        EXPECT_EQ(p.shown[0].text, c.shown);
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath("k7400R.mdb")));
+}
+
+TEST(LocateDatabase, ARememberedSettingThatNamesNoServerIsShownAndNothingOpens)
+{
+    CwdGuard guard;
+    QTemporaryDir dir, config;
+    writeFile(dir.filePath("k7400r.mdb"), {}); // the file it must not open in the server's place
+    QDir::setCurrent(dir.path());
+    const DatabaseChoice choice(config.filePath("viscora.conf"));
+    QSettings(choice.file(), QSettings::IniFormat).setValue("database/server", "/tmp/x.mdb");
+    ScriptedPrompter p;
+    const Located l = locateDatabase(p, choice, "");
+    EXPECT_EQ(l.status, Located::Status::Failed);
+    EXPECT_FALSE(l.db);
+    EXPECT_TRUE(p.fileRequests.empty());
+    ASSERT_EQ(p.shown.size(), 1u);
+    EXPECT_EQ(p.shown[0].text, "The database remembered in " + choice.file().toStdString() +
+                                   " is not a server's location: '/tmp/x.mdb'. Start with --db "
+                                   "LOCATION and choose the database again under Tools → "
+                                   "Database...");
+    EXPECT_EQ(p.shown[0].title, "Database Error");
+    // --db opens what it names, whatever is remembered.
+    ScriptedPrompter q;
+    EXPECT_EQ(locateDatabase(q, choice, dir.filePath("k7400r.mdb")).status,
+              Located::Status::Opened);
+    EXPECT_TRUE(q.shown.empty());
+}
